@@ -1,0 +1,387 @@
+#include "HttpProt.h"
+#include "NetTestUtil.h"
+#include "ScriptedHttpServer.h"
+#include "WSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+using namespace flk;
+using flk::test::PumpFor;
+using flk::test::ScriptedHttpServer;
+using Reply = ScriptedHttpServer::Reply;
+
+namespace {
+
+// A client with its body collected, its events logged and a watchdog that
+// aborts a request that would otherwise hang the test.
+class HttpCliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        http.ReceiveStream = &body;
+        body.open(QIODevice::ReadWrite);
+        http.OnDocData = [this](THttpCli*, const char*, int len) { blocks << len; };
+        http.OnStateChange = [this](THttpCli* c) { states << c->ClientState(); };
+        http.OnHeaderData = [this](THttpCli* c) { headerLines << c->CurrentLine(); };
+        http.OnLocationChange = [this](THttpCli* c) { locations << c->Location; };
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [this] { http.AbortRequest(); });
+    }
+
+    // Runs a synchronous call; returns the exception's "code message", or "ok".
+    QString Run(void (THttpCli::*call)())
+    {
+        body.buffer().clear();
+        body.seek(0);
+        blocks.clear();
+        watchdog.start(15000);
+        QString result = "ok";
+        try {
+            (http.*call)();
+        } catch (const EHttpException& e) {
+            result = QString("%1 %2").arg(e.ErrorCode()).arg(e.Message());
+        }
+        watchdog.stop();
+        return result;
+    }
+
+    QString Get(const QString& url)
+    {
+        http.URL = url;
+        return Run(&THttpCli::GetSync);
+    }
+
+    QString Url(const ScriptedHttpServer& s, const QString& path) { return QString(s.BaseUrl()) + path; }
+
+    THttpCli http;
+    QBuffer body;
+    QTimer watchdog;
+    QList<int> blocks;
+    QList<THttpState> states;
+    QStringList headerLines;
+    QStringList locations;
+};
+
+QByteArray Ok(const QByteArray& content, const QByteArray& extra = {})
+{
+    return "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+           + QByteArray::number(content.size()) + "\r\n" + extra + "\r\n" + content;
+}
+
+QByteArray Pattern(int size)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>(i * 7 + i / 251);
+    return b;
+}
+
+} // namespace
+
+TEST(SplitUrlTest, Parts)
+{
+    TUrlParts p = SplitUrl("http://user:pw@host.example:8080/dir/file.zip?x=1");
+    EXPECT_EQ(p.Proto, "http");
+    EXPECT_EQ(p.User, "user");
+    EXPECT_EQ(p.Pass, "pw");
+    EXPECT_EQ(p.Host, "host.example");
+    EXPECT_EQ(p.Port, "8080");
+    EXPECT_EQ(p.Path, "/dir/file.zip?x=1");
+    p = SplitUrl("/only/path");
+    EXPECT_EQ(p.Proto, "http");
+    EXPECT_EQ(p.Path, "/only/path");
+    EXPECT_TRUE(p.Host.isEmpty());
+    p = SplitUrl("//host2/p");  // the rest starts after the first "/" only
+    EXPECT_TRUE(p.Host.isEmpty());
+    EXPECT_EQ(p.Path, "/host2/p");
+    p = SplitUrl("HTTP:rel/x");
+    EXPECT_EQ(p.Proto, "http");
+    EXPECT_EQ(p.Path, "rel/x");
+    p = SplitUrl("example.org");
+    EXPECT_TRUE(p.Proto.isEmpty());
+    EXPECT_EQ(p.Host, "example.org");
+    EXPECT_TRUE(p.Path.isEmpty());
+    p = SplitUrl("ftp://a@b@c:21");
+    EXPECT_EQ(p.User, "a@b");
+    EXPECT_EQ(p.Host, "c");
+    EXPECT_EQ(p.Port, "21");
+    EXPECT_EQ(EncodeBase64("user:pass"), "dXNlcjpwYXNz");
+    EXPECT_EQ(EncodeBase64("a"), "YQ==");
+}
+
+TEST_F(HttpCliTest, HeadAndGetOnTheWire)
+{
+    ScriptedHttpServer server;
+    server.AddReply("HTTP/1.0 200 OK\r\nContent-Length: 12345678901\r\nContent-Type: Application/Zip\r\n\r\n");
+    server.AddReply(Ok("0123456789"));
+    server.AddReply(Ok("rest"));
+    http.URL = Url(server, "/dir/file.zip");
+    EXPECT_EQ(Run(&THttpCli::HeadSync), "ok");
+    EXPECT_EQ(server.WaitForRequest(0), "HEAD /dir/file.zip HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(http.AnnouncedLength(), 12345678901LL);  // sizes beyond 4 GiB
+    EXPECT_EQ(http.MediaType(), "application/zip");
+    EXPECT_EQ(http.ResponseStatus(), 200);
+    EXPECT_EQ(http.ResponseReason(), "OK");
+    EXPECT_TRUE(blocks.isEmpty());
+
+    http.ContentRangeBegin = "1000";
+    EXPECT_EQ(Run(&THttpCli::GetSync), "ok");
+    EXPECT_EQ(server.WaitForRequest(1),
+              "GET /dir/file.zip HTTP/1.0\r\nHost: 127.0.0.1\r\nRange: bytes=1000-\r\n\r\n");
+    EXPECT_EQ(body.data(), "0123456789");
+    EXPECT_EQ(http.ReceivedBytes(), 10);
+    EXPECT_EQ(http.LocalDocName(), "file.zip");
+
+    EXPECT_EQ(Run(&THttpCli::GetSync), "ok");  // the range applied once
+    EXPECT_EQ(server.WaitForRequest(2), "GET /dir/file.zip HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+}
+
+TEST_F(HttpCliTest, CredentialsAndOptionalHeaderLinesInOrder)
+{
+    ScriptedHttpServer server;
+    server.AddReply(Ok("x"));
+    http.Agent = "Fetchlark";
+    http.Reference = "http://ref/";
+    http.Sender = "me@here";
+    http.NoCache = true;
+    http.Cookie = "a=b";
+    http.ModifiedSince = QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9));
+    QStringList commands;
+    http.OnCommand = [&](THttpCli*, QString& line) { commands << line; };
+    EXPECT_EQ(Get(QString("http://user:pass@127.0.0.1:%1/a").arg(server.Port())), "ok");
+    EXPECT_EQ(server.WaitForRequest(0),
+              "GET /a HTTP/1.0\r\nFrom: me@here\r\nReferer: http://ref/\r\nUser-Agent: Fetchlark\r\n"
+              "Host: 127.0.0.1\r\nPragma: no-cache\r\nIf-Modified-Since: Tue, 05 Mar 2024 07:08:09 GMT\r\n"
+              "Authorization: Basic dXNlcjpwYXNz\r\nCookie: a=b\r\n\r\n");
+    EXPECT_EQ(commands.size(), 9);
+    EXPECT_EQ(http.Username, "user");
+    EXPECT_EQ(http.LocalDocName(), "a");
+}
+
+TEST_F(HttpCliTest, PostSendsTheStream)
+{
+    ScriptedHttpServer server;
+    server.AddReply(Ok("done"));
+    QByteArray form = Pattern(20000);
+    QBuffer post(&form);
+    post.open(QIODevice::ReadOnly);
+    http.PostStream = &post;
+    http.URL = Url(server, "/form");
+    int sendEnds = 0;
+    http.OnSendEnd = [&](THttpCli*) { ++sendEnds; };
+    EXPECT_EQ(Run(&THttpCli::PostSync), "ok");
+    EXPECT_EQ(server.WaitForRequest(0),
+              "POST /form HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nHost: 127.0.0.1\r\n"
+              "Content-Length: 20000\r\n\r\n" + form);
+    EXPECT_EQ(http.SentBytes(), 20000);
+    EXPECT_EQ(sendEnds, 1);
+    EXPECT_EQ(body.data(), "done");
+    http.PostStream = nullptr;
+    EXPECT_EQ(Run(&THttpCli::PostSync), "2 HTTP component has nothing to post");
+}
+
+TEST_F(HttpCliTest, BodyInBlocksIntoTheStreamAndStateSequence)
+{
+    ScriptedHttpServer server;
+    const QByteArray content = Pattern(100000);
+    server.AddReply(Ok(content));
+    int done = 0;
+    http.OnRequestDone = [&](THttpCli*, THttpRequest rq, quint16 err) {
+        EXPECT_EQ(rq, httpGET);
+        EXPECT_EQ(err, 0);
+        ++done;
+    };
+    EXPECT_EQ(Get(Url(server, "/big.bin")), "ok");
+    EXPECT_EQ(body.data(), content);
+    int total = 0;
+    for (int n : blocks) {
+        EXPECT_LE(n, 8192);
+        total += n;
+    }
+    EXPECT_EQ(total, 100000);
+    EXPECT_EQ(states, (QList<THttpState>{httpStarting, httpDnsLookup, httpConnecting, httpConnected,
+                                         httpWaitingHeader, httpWaitingBody, httpReady}));
+    ASSERT_TRUE(PumpFor([&] { return done == 1; }));
+}
+
+TEST_F(HttpCliTest, HeaderlessReplyIsAllBody)
+{
+    ScriptedHttpServer server;
+    server.AddReply("<HTML>\r\n<body>hi</body>\r\n</HTML>\r\n");
+    EXPECT_EQ(Get(Url(server, "/page")), "ok");
+    EXPECT_EQ(body.data(), "<HTML>\r\n<body>hi</body>\r\n</HTML>\r\n");
+    EXPECT_EQ(http.MediaType(), "text/html");
+}
+
+TEST_F(HttpCliTest, PartialContentStatusAndRange)
+{
+    ScriptedHttpServer server;
+    server.AddReply(Ok("6789", "Content-Range: bytes 6-9/10\r\n").replace("HTTP/1.0 200 OK", "HTTP/1.1 206 Partial Content"));
+    EXPECT_EQ(Get(Url(server, "/f")), "ok");
+    EXPECT_EQ(http.ResponseStatus(), 206);
+    EXPECT_EQ(http.ResponseReason(), "Partial Content");
+    EXPECT_EQ(http.ContentRangeBegin, "6");
+    EXPECT_EQ(http.ContentRangeEnd, "9");
+    EXPECT_EQ(body.data(), "6789");
+}
+
+TEST_F(HttpCliTest, ServerErrorClosesAfterTheStatusLine)
+{
+    ScriptedHttpServer server;
+    server.AddReply(Reply{"HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html>missing</html>", true, false});
+    EXPECT_EQ(Get(Url(server, "/missing")), "404 Not Found");
+    EXPECT_EQ(headerLines, QStringList{"HTTP/1.0 404 Not Found"});
+    EXPECT_TRUE(blocks.isEmpty());
+}
+
+TEST_F(HttpCliTest, ExeServedAsHtmlIsNamedHtm)
+{
+    ScriptedHttpServer server;
+    server.AddReply(Ok("<p>", "").replace("application/octet-stream", "text/html"));
+    EXPECT_EQ(Get(Url(server, "/setup.EXE")), "ok");
+    EXPECT_EQ(http.LocalDocName(), "setup.htm");
+    server.AddReply(Ok("x"));
+    EXPECT_EQ(Get(Url(server, "/")), "ok");
+    EXPECT_EQ(http.LocalDocName(), "document.htm");
+}
+
+TEST_F(HttpCliTest, RelativeAndAbsoluteRedirects)
+{
+    ScriptedHttpServer target;
+    target.AddReply(Ok("final"));
+    ScriptedHttpServer server;
+    server.AddReply("HTTP/1.0 302 Found\r\nLocation: /moved/here\r\n\r\n");
+    server.AddReply("HTTP/1.0 301 Moved\r\nLocation: " + target.BaseUrl() + "/last\r\n\r\n");
+    EXPECT_EQ(Get(Url(server, "/start")), "ok");
+    EXPECT_EQ(server.WaitForRequest(1), "GET /moved/here HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(target.WaitForRequest(0), "GET /last HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(locations, (QStringList{"/moved/here", target.BaseUrl() + "/last"}));
+    EXPECT_EQ(body.data(), "final");
+    EXPECT_EQ(http.ResponseStatus(), 200);
+}
+
+TEST_F(HttpCliTest, AbortDuringTheBody)
+{
+    ScriptedHttpServer server;
+    server.AddReply(Reply{"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\nfirst part", true, false});
+    http.OnDocData = [this](THttpCli* c, const char*, int) { c->AbortRequest(); };
+    EXPECT_EQ(Get(Url(server, "/slow")), "404 Connection aborted on request");
+    EXPECT_EQ(http.RequestError(), 3);
+    EXPECT_EQ(http.ClientState(), httpReady);
+}
+
+TEST_F(HttpCliTest, BusyClientRefusesASecondRequest)
+{
+    ScriptedHttpServer server;
+    server.AddReply(Ok("x"));
+    http.URL = Url(server, "/x");
+    http.Get();
+    try {
+        http.Get();
+        ADD_FAILURE() << "no exception";
+    } catch (const EHttpException& e) {
+        EXPECT_EQ(e.ErrorCode(), 1);
+        EXPECT_EQ(e.Message(), "HTTP component is busy");
+    }
+    ASSERT_TRUE(PumpFor([&] { return http.ClientState() == httpReady; }));
+    EXPECT_EQ(body.data(), "x");
+}
+
+// Every faulty reply ends the request with a clear status and reason, and the
+// same client then runs a normal request.
+struct BadReplyCase {
+    const char* name;
+    Reply reply;
+    QString expected;
+};
+
+class HttpBadReplyTest : public HttpCliTest, public ::testing::WithParamInterface<BadReplyCase> {};
+
+TEST_P(HttpBadReplyTest, EndsCleanlyAndClientRunsTheNextRequest)
+{
+    ScriptedHttpServer server;
+    server.AddReply(GetParam().reply);
+    server.AddReply(Ok("next"));
+    EXPECT_EQ(Get(Url(server, "/bad")), GetParam().expected);
+    EXPECT_EQ(http.ClientState(), httpReady);
+    EXPECT_EQ(Get(Url(server, "/good")), "ok");
+    EXPECT_EQ(body.data(), "next");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadReplies, HttpBadReplyTest,
+    ::testing::Values(
+        BadReplyCase{"NoStatusLine", Reply{"Content-Type: text/plain\r\n\r\nbody"}, "404 Invalid reply: no status line"},
+        BadReplyCase{"LettersForDigits", Reply{"HTTP/1.0 2x0 OK\r\n\r\nbody"},
+                     "404 Invalid status line in the reply: HTTP/1.0 2x0 OK"},
+        BadReplyCase{"EmptyReply", Reply{""}, "404 Connection closed without a reply"},
+        BadReplyCase{"ClosedInTheHeader", Reply{"HTTP/1.0 200 OK\r\nContent-Len"},
+                     "404 Connection closed in the middle of the reply header"},
+        BadReplyCase{"LineTooLong", Reply{"HTTP/1.0 200 OK\r\nX-Long: " + QByteArray(9000, 'a'), true, false},
+                     "4 HTTP line too long"},
+        BadReplyCase{"BodyShorterThanAnnounced", Reply{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly this"},
+                     "404 Connection closed after 9 of 100 bytes"}),
+    [](const ::testing::TestParamInfo<BadReplyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HttpCliTest, HeaderWithoutColonIsIgnored)
+{
+    ScriptedHttpServer server;
+    server.AddReply("HTTP/1.0 200 OK\r\nNonsense header line\r\nContent-Length: 4\r\n\r\nbody");
+    EXPECT_EQ(Get(Url(server, "/x")), "ok");
+    EXPECT_EQ(body.data(), "body");
+    EXPECT_TRUE(http.ResponseHeaders().contains("Nonsense header line"));
+}
+
+TEST_F(HttpCliTest, BodyLongerThanAnnouncedIsCut)
+{
+    ScriptedHttpServer server;
+    server.AddReply("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nbodyEXTRA BYTES");
+    EXPECT_EQ(Get(Url(server, "/x")), "ok");
+    EXPECT_EQ(body.data(), "body");
+    EXPECT_EQ(http.ReceivedBytes(), 4);
+}
+
+TEST_F(HttpCliTest, RedirectLoopStopsAfterTwenty)
+{
+    ScriptedHttpServer server;
+    server.AddReply("HTTP/1.0 302 Found\r\nLocation: /again\r\n\r\n");
+    EXPECT_EQ(Get(Url(server, "/again")), "404 Too many redirections (more than 20)");
+    EXPECT_EQ(server.Connections(), 21);
+    EXPECT_EQ(locations.size(), 21);
+}
+
+TEST_F(HttpCliTest, RefusedPortAndUnknownHost)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    EXPECT_EQ(Get(QString("http://127.0.0.1:%1/x").arg(ntohs(a.sin_port))),
+              "404 Connection refused (Error #10061)");
+    ::close(fd);
+    EXPECT_EQ(http.RequestError(), 10061);
+    EXPECT_EQ(Get("http://no-such-host.invalid/file.zip"), "404 can't resolve hostname to IP address");
+    ScriptedHttpServer server;
+    server.AddReply(Ok("fine"));
+    EXPECT_EQ(Get(Url(server, "/x")), "ok");
+    EXPECT_EQ(body.data(), "fine");
+}
+
+TEST_F(HttpCliTest, AbortWhileLookingUp)
+{
+    http.URL = "http://lookup-then-abort.invalid/x";
+    http.Get();
+    ASSERT_EQ(http.ClientState(), httpDnsLookup);
+    http.AbortRequest();
+    ASSERT_TRUE(PumpFor([&] { return http.ClientState() == httpReady; }));
+    EXPECT_EQ(http.ResponseStatus(), 404);
+    EXPECT_EQ(http.ResponseReason(), "Connection aborted on request");
+}
