@@ -1,0 +1,491 @@
+// The download dialog fetching over FTP: against scripted loopback servers
+// for the exact protocol cases, and against a real pyftpdlib server for
+// whole downloads.
+#include "AskerFixture.h"
+#include "FtpScriptedServer.h"
+#include "PyFtpServer.h"
+
+#include "Profile.h"
+#include "RecordFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <algorithm>
+
+namespace flk::test {
+namespace {
+
+const QString kNoResumeText =
+    "A partial copy of this file exists on your system already, however this site does not permit download "
+    "resuming.  Would you like to restart the download from the beginning?";
+
+std::string Pattern(size_t size, quint32 seed)
+{
+    std::string bytes(size, '\0');
+    QRandomGenerator rng(seed);
+    for (char& c : bytes)
+        c = char(rng.bounded(256));
+    return bytes;
+}
+
+QByteArray Bytes(const std::string& s)
+{
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+class FtpTransferTest : public AskerTest {
+protected:
+    // A dialog for `url` opened the way the browser hand-off opens it, shown.
+    TfrmAsker* OpenFtp(const QString& url)
+    {
+        const QString name = TfrmAsker::FileNameFromUrl(url);
+        Open(name);
+        asker->SourceUrl = url;
+        asker->edtSource->setEditText(url);
+        asker->Protocol = "ftp";
+        asker->RemoteFileName = name;
+        asker->UrlBase = QString(url).remove(url.indexOf(name), name.size());
+        asker->show();
+        return asker;
+    }
+
+    QString Target(const QString& name) const { return home.path() + "Programs/Utilities/" + name; }
+    QStringList Log() const
+    {
+        QStringList lines;
+        for (int i = 0; i < asker->ListBox1->count(); ++i)
+            lines << asker->ListBox1->item(i)->text();
+        return lines;
+    }
+    int CountBoxes(const QString& prefix) const
+    {
+        return int(std::count_if(dialogs.boxes().begin(), dialogs.boxes().end(),
+                                 [&](const MessageRequest& r) { return r.text.startsWith(prefix); }));
+    }
+    bool Idle() const { return asker->cmdOK->text() == TfrmAsker::kIdleCaption; }
+    static std::vector<std::string> Verbs(const FtpScriptedServer& server)
+    {
+        std::vector<std::string> verbs;
+        for (const std::string& c : server.commands())
+            verbs.push_back(c.substr(0, c.find(' ')));
+        return verbs;
+    }
+    static bool Sent(const FtpScriptedServer& server, const std::string& command)
+    {
+        const auto all = server.commands();
+        return std::find(all.begin(), all.end(), command) != all.end();
+    }
+};
+
+// RETR answered with a 150 reply that announces the file's whole size,
+// whatever the restart offset.
+void AnnouncingRetr(FtpSession& s, const std::string& command, const std::string& file, long long& restart)
+{
+    if (command.rfind("REST ", 0) == 0)
+        restart = std::stoll(command.substr(5));
+    if (command.rfind("RETR", 0) != 0) {
+        s.Standard(command);
+        return;
+    }
+    if (!s.AcceptData()) {
+        s.Reply("425 Can't open data connection.");
+        return;
+    }
+    s.Reply("150 Opening BINARY mode data connection for setup.exe (" + std::to_string(file.size()) + " bytes)");
+    s.SendData(file.substr(size_t(restart)));
+    s.CloseData();
+    restart = 0;
+    s.Reply("226 Transfer complete.");
+}
+
+// ---------------------------------------------------------------------------
+// Scripted servers: the exact sequence
+
+TEST_F(FtpTransferTest, FreshDownloadSplitsTheAddressAndTakesTheSizeFromThe150Reply)
+{
+    const std::string file = Pattern(12345, 1);
+    long long restart = 0;
+    FtpScriptedServer server("220-Welcome\r\n220 Ready\r\n", [&](FtpSession& s, const std::string& c) {
+        AnnouncingRetr(s, c, file, restart);
+    });
+    const QString port = QString::number(server.port());
+    OpenFtp("ftp://127.0.0.1:" + port + "/pub/files/setup.exe");
+    asker->cmdOK->click();
+
+    EXPECT_EQ(asker->ftp->HostName, "127.0.0.1");
+    EXPECT_EQ(asker->ftp->Port, port);
+    EXPECT_EQ(asker->ftp->HostDirName, "/pub/files/");
+    EXPECT_EQ(asker->ftp->HostFileName, "setup.exe");
+    EXPECT_EQ(asker->ftp->LocalFileName, Target("setup.exe"));
+    EXPECT_TRUE(asker->ftp->PassiveMode);
+    EXPECT_TRUE(asker->ftp->Binary);
+    EXPECT_EQ(Verbs(server),
+              (std::vector<std::string>{"USER", "PASS", "CWD", "TYPE", "PASV", "RETR", "QUIT"}));
+    EXPECT_TRUE(Sent(server, "USER anonymous"));
+    EXPECT_TRUE(Sent(server, "PASS fetchlark@example.org"));
+    EXPECT_TRUE(Sent(server, "CWD /pub/files/"));
+    EXPECT_TRUE(Sent(server, "TYPE I"));
+    EXPECT_TRUE(Sent(server, "RETR setup.exe"));
+
+    EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
+    EXPECT_EQ(asker->ExpectedSize, 12345);
+    EXPECT_EQ(asker->dg->Max(), 12345);
+    EXPECT_EQ(asker->dg->Value(), 12345);
+    EXPECT_EQ(asker->lblFileSize->text(), "12345 bytes");
+    EXPECT_EQ(asker->lbldlbytes->text(), "12345");
+    EXPECT_EQ(asker->lblETA->text(), "Complete");
+    EXPECT_EQ(asker->lblPercent->text(), "% of Potential Speed");
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(asker->FtpFinished);
+    EXPECT_FALSE(asker->tmrDLSpeed->isActive());
+    EXPECT_EQ(CountBoxes("Download Complete for setup.exe"), 1);
+    EXPECT_EQ(dialogs.boxes().size(), 1);
+    const QStringList log = Log();
+    EXPECT_TRUE(log.contains("< 220-Welcome"));
+    EXPECT_TRUE(log.contains("> RETR setup.exe"));
+    EXPECT_TRUE(log.contains("< 226 Transfer complete."));
+    EXPECT_EQ(asker->ListBox1->currentRow(), asker->ListBox1->count() - 1);
+    // The download record was written before the transfer.
+    EXPECT_EQ(RecordFile(FolderFile()).readString("setup.exe", "Source", ""),
+              "ftp://127.0.0.1:" + port + "/pub/files/setup.exe");
+}
+
+TEST_F(FtpTransferTest, ReplyWithoutAByteCountStillCompletesOn226)
+{
+    const std::string file = Pattern(70000, 2);
+    FtpScriptedServer server("220 Ready\r\n", [](FtpSession& s, const std::string& c) { s.Standard(c); });
+    server.SetFile(file);
+    OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
+    asker->cbOpenWhen->setCurrentIndex(1);
+    asker->cmdOK->click();
+
+    EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(CountBoxes("Download Complete for setup.exe"), 1);
+    // Once done, the size on disk is the whole and the figures show it.
+    EXPECT_EQ(asker->lblFileSize->text(), "70000 bytes");
+    EXPECT_EQ(asker->lbldlbytes->text(), "70000");
+    EXPECT_EQ(asker->dg->Value(), asker->dg->Max());
+    EXPECT_EQ(asker->lblETA->text(), "Complete");
+    EXPECT_EQ(shell.opened, QStringList{Target("setup.exe")});
+    EXPECT_FALSE(RecordFile(FolderFile()).readString("setup.exe", "LastOpened", "").isEmpty());
+    for (const QString& line : Log())
+        EXPECT_FALSE(line.startsWith("FTP Error#")) << line.toStdString();
+}
+
+TEST_F(FtpTransferTest, ResumeSendsRestAndTheGaugeStartsPartFull)
+{
+    const std::string file = Pattern(50000, 3);
+    long long restart = 0;
+    FtpScriptedServer server("220 Ready\r\n", [&](FtpSession& s, const std::string& c) {
+        AnnouncingRetr(s, c, file, restart);
+    });
+    QDir().mkpath(home.path() + "Programs/Utilities");
+    WriteAll(Target("setup.exe"), Bytes(file.substr(0, 20000)));
+    OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
+    QList<qint64> values;
+    QObject::connect(asker->dg, &TAnotherGauge::OnChange, asker, [&](qint64 v) { values << v; });
+    asker->cmdOK->click();
+
+    EXPECT_TRUE(Sent(server, "REST 20000"));
+    EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
+    // cmdOKClick empties the gauge; the first value of the transfer is the
+    // part already on disk.
+    ASSERT_GE(values.size(), 3);
+    EXPECT_EQ(values[0], 0);
+    EXPECT_EQ(values[1], 20000);
+    EXPECT_EQ(values.back(), 50000);
+    EXPECT_EQ(CountBoxes("Download Complete for"), 1);
+}
+
+TEST_F(FtpTransferTest, EmptyPartialFileSendsNoRest)
+{
+    const std::string file = Pattern(3000, 4);
+    FtpScriptedServer server("220 Ready\r\n", [](FtpSession& s, const std::string& c) { s.Standard(c); });
+    server.SetFile(file);
+    QDir().mkpath(home.path() + "Programs/Utilities");
+    WriteAll(Target("setup.exe"), QByteArray());
+    OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
+    asker->cmdOK->click();
+    for (const std::string& v : Verbs(server))
+        EXPECT_NE(v, "REST");
+    EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
+}
+
+TEST_F(FtpTransferTest, AddressWithoutADirectorySendsNoCwd)
+{
+    const std::string file = Pattern(4096, 5);
+    FtpScriptedServer server("220 Ready\r\n", [](FtpSession& s, const std::string& c) { s.Standard(c); });
+    server.SetFile(file);
+    OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/setup.exe");
+    asker->UrlBase = "ftp://127.0.0.1:" + QString::number(server.port()); // no "/" at all
+    asker->cmdOK->click();
+    EXPECT_EQ(asker->ftp->HostDirName, "");
+    EXPECT_EQ(Verbs(server), (std::vector<std::string>{"USER", "PASS", "TYPE", "PASV", "RETR", "QUIT"}));
+    EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
+    EXPECT_EQ(CountBoxes("Download Complete for"), 1);
+}
+
+TEST_F(FtpTransferTest, LoginAndPortFromTheAddress)
+{
+    const std::string file = Pattern(5000, 6);
+    FtpScriptedServer server("220 Ready\r\n", [](FtpSession& s, const std::string& c) {
+        if (c == "PASS secret" || c == "PASS fetchlark@example.org")
+            s.Reply("230 Welcome.");
+        else if (c.rfind("PASS", 0) == 0)
+            s.Reply("530 Login incorrect.");
+        else
+            s.Standard(c);
+    });
+    server.SetFile(file);
+    OpenFtp("ftp://user:secret@127.0.0.1:" + QString::number(server.port()) + "/home/setup.exe");
+    asker->cmdOK->click();
+    EXPECT_TRUE(Sent(server, "USER user"));
+    EXPECT_TRUE(Sent(server, "PASS secret"));
+    EXPECT_EQ(asker->ftp->HostName, "127.0.0.1");
+    EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
+
+    // The next download in the same dialog without a login is anonymous again.
+    server.SetFile("x");
+    QFile::remove(Target("setup.exe"));
+    asker->UrlBase = "ftp://127.0.0.1:" + QString::number(server.port()) + "/home/";
+    asker->cmdOK->click();
+    EXPECT_EQ(asker->ftp->UserName, "anonymous");
+    EXPECT_EQ(asker->ftp->PassWord, "fetchlark@example.org");
+    EXPECT_EQ(ReadAll(Target("setup.exe")), "x") << Log().join("\n").toStdString();
+}
+
+TEST_F(FtpTransferTest, WithoutAPortTheAddressUsesPort21)
+{
+    {
+        QTcpSocket probe;
+        probe.connectToHost("127.0.0.1", 21);
+        if (probe.waitForConnected(1000))
+            GTEST_SKIP() << "something listens on port 21 here";
+    }
+    OpenFtp("ftp://127.0.0.1/pub/setup.exe");
+    asker->cmdOK->click();
+    EXPECT_EQ(asker->ftp->Port, "21");
+    EXPECT_EQ(asker->ftp->UserName, "anonymous");
+    // Nobody answers on 21: the failure is logged and the dialog is Idle.
+    const QStringList log = Log();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.filter("FTP Error#").size() == 1) << log.join("\n").toStdString();
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(asker->NoFollowUp);
+}
+
+// ---------------------------------------------------------------------------
+// Failures
+
+TEST_F(FtpTransferTest, ServerErrorLeavesTheDialogIdleWithTheErrorLine)
+{
+    FtpScriptedServer server("220 Ready\r\n", [](FtpSession& s, const std::string& c) {
+        if (c.rfind("RETR", 0) == 0)
+            s.Reply("550 No such file or directory.");
+        else
+            s.Standard(c);
+    });
+    OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/missing.exe");
+    asker->cbOpenWhen->setCurrentIndex(1);
+    asker->cbClose->setChecked(true);
+    asker->cmdOK->click();
+
+    ASSERT_FALSE(asker.isNull());
+    EXPECT_TRUE(asker->isVisible()); // no auto-exit
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(asker->Button2->isEnabled());
+    EXPECT_TRUE(Log().contains("FTP Error#550 - last Response was: '550 No such file or directory.'"))
+        << Log().join("\n").toStdString();
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_EQ(CountBoxes("Download Complete"), 0);
+    EXPECT_FALSE(asker->tmrDLSpeed->isActive());
+}
+
+TEST_F(FtpTransferTest, RefusedLoginSkipsTheTransfer)
+{
+    FtpScriptedServer server("220 Ready\r\n", [](FtpSession& s, const std::string& c) {
+        if (c.rfind("PASS", 0) == 0)
+            s.Reply("530 Login incorrect.");
+        else
+            s.Standard(c);
+    });
+    OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
+    asker->cmdOK->click();
+    EXPECT_TRUE(Log().contains("FTP Error#530 - last Response was: '530 Login incorrect.'"));
+    EXPECT_EQ(Log().filter("FTP Error#").size(), 1);
+    for (const std::string& v : Verbs(server))
+        EXPECT_TRUE(v == "USER" || v == "PASS") << v;
+    EXPECT_TRUE(Idle());
+    EXPECT_FALSE(QFile::exists(Target("setup.exe")));
+}
+
+TEST_F(FtpTransferTest, SilentServerTimesOutWithTheErrorLine)
+{
+    FtpScriptedServer server("220 Ready\r\n", [](FtpSession& s, const std::string& c) {
+        if (c.rfind("CWD", 0) != 0) // CWD is never answered
+            s.Standard(c);
+    });
+    OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
+    asker->ftp->Timeout = 1;
+    asker->cbClose->setChecked(true);
+    asker->cmdOK->click();
+    ASSERT_FALSE(asker.isNull());
+    EXPECT_TRUE(Log().contains("FTP Error#426 - last Response was: '426 Timeout'")) << Log().join("\n").toStdString();
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(asker->isVisible());
+    for (const std::string& v : Verbs(server))
+        EXPECT_NE(v, "RETR");
+}
+
+// ---------------------------------------------------------------------------
+// REST refused
+
+class RestRefusedTest : public FtpTransferTest {
+protected:
+    void SetUp() override
+    {
+        FtpTransferTest::SetUp();
+        file = Pattern(9000, 7);
+        server = std::make_unique<FtpScriptedServer>("220 Ready\r\n", [this](FtpSession& s, const std::string& c) {
+            if (c.rfind("REST", 0) == 0)
+                s.Reply("504 Command not implemented for that parameter.");
+            else
+                s.Standard(c);
+        });
+        server->SetFile(file);
+        QDir().mkpath(home.path() + "Programs/Utilities");
+        WriteAll(Target("setup.exe"), "PARTIAL");
+        OpenFtp("ftp://127.0.0.1:" + QString::number(server->port()) + "/pub/setup.exe");
+        asker->cbOpenWhen->setCurrentIndex(1);
+    }
+    std::string file;
+    std::unique_ptr<FtpScriptedServer> server;
+};
+
+TEST_F(RestRefusedTest, YesRestartsFromTheBeginningIntoANewFile)
+{
+    dialogs.answer(IDYES);
+    asker->cmdOK->click();
+
+    ASSERT_GE(dialogs.boxes().size(), 1);
+    const MessageRequest& q = dialogs.boxes().front();
+    EXPECT_EQ(q.caption, "Can't resume download");
+    EXPECT_EQ(q.text, kNoResumeText);
+    EXPECT_EQ(q.buttons, MB_YESNO);
+    EXPECT_TRUE(Log().contains("Site does not permit download resuming."));
+    // REST 504: no RETR on that session; the restart logs in again and
+    // retrieves without REST.
+    EXPECT_EQ(Verbs(*server), (std::vector<std::string>{"USER", "PASS", "CWD", "TYPE", "PASV", "REST", "USER", "PASS",
+                                                        "CWD", "TYPE", "PASV", "RETR", "QUIT"}));
+    EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
+    EXPECT_EQ(CountBoxes("Download Complete for setup.exe"), 1);
+    EXPECT_FALSE(asker->RestartFtp);
+    EXPECT_TRUE(Idle());
+    // The outer run finishes the job once: one open.
+    EXPECT_EQ(shell.opened, QStringList{Target("setup.exe")});
+    EXPECT_EQ(Log().filter("FTP Error#").size(), 0);
+}
+
+TEST_F(RestRefusedTest, NoLeavesThePartialFileUntouched)
+{
+    dialogs.answer(IDNO);
+    asker->cbClose->setChecked(true);
+    asker->cmdOK->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{kNoResumeText});
+    EXPECT_EQ(ReadAll(Target("setup.exe")), "PARTIAL");
+    for (const std::string& v : Verbs(*server))
+        EXPECT_NE(v, "RETR");
+    ASSERT_FALSE(asker.isNull());
+    EXPECT_TRUE(asker->isVisible());
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(shell.opened.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// A real server
+
+class FtpRealServerTest : public FtpTransferTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        root = new QTemporaryDir;
+        QDir(root->path()).mkpath("pub/files");
+        content = new QByteArray(Bytes(Pattern(3 * 1024 * 1024 + 321, 8)));
+        WriteAll(root->path() + "/pub/files/setup.bin", *content);
+        server = new PyFtpServer(root->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        delete content;
+        delete root;
+    }
+    void SetUp() override
+    {
+        FtpTransferTest::SetUp();
+        ASSERT_TRUE(server->isRunning()) << server->output().toStdString();
+    }
+    QString Url() const { return "ftp://127.0.0.1:" + QString::number(server->port()) + "/pub/files/setup.bin"; }
+
+    static inline QTemporaryDir* root = nullptr;
+    static inline QByteArray* content = nullptr;
+    static inline PyFtpServer* server = nullptr;
+};
+
+TEST_F(FtpRealServerTest, FreshDownloadIsByteIdenticalAndRecorded)
+{
+    OpenFtp(Url());
+    asker->cbOpenWhen->setCurrentIndex(1);
+    asker->cmdOK->click();
+    EXPECT_EQ(ReadAll(Target("setup.bin")), *content);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(CountBoxes("Download Complete for setup.bin"), 1);
+    EXPECT_EQ(asker->lbldlbytes->text(), QString::number(content->size()));
+    EXPECT_EQ(asker->lblETA->text(), "Complete");
+    EXPECT_EQ(shell.opened, QStringList{Target("setup.bin")});
+    const RecordFile record(FolderFile());
+    EXPECT_EQ(record.readString("setup.bin", "Source", ""), Url());
+    EXPECT_EQ(record.readString("setup.bin", "Desc", ""), "A setup program");
+    EXPECT_FALSE(record.readString("setup.bin", "LastOpened", "").isEmpty());
+    EXPECT_EQ(Log().filter("FTP Error#").size(), 0) << Log().join("\n").toStdString();
+}
+
+TEST_F(FtpRealServerTest, ResumedDownloadIsByteIdentical)
+{
+    QDir().mkpath(home.path() + "Programs/Utilities");
+    WriteAll(Target("setup.bin"), content->left(1024 * 1024 + 5));
+    OpenFtp(Url());
+    asker->cmdOK->click();
+    EXPECT_TRUE(Log().contains("> REST 1048581")) << Log().join("\n").toStdString();
+    EXPECT_EQ(ReadAll(Target("setup.bin")), *content);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(CountBoxes("Download Complete for setup.bin"), 1);
+}
+
+TEST_F(FtpRealServerTest, AutoExitClosesTheDialogAfterADownload)
+{
+    OpenFtp(Url());
+    asker->cbClose->setChecked(true);
+    asker->cbDefault->setChecked(false);
+    asker->cmdOK->click();
+    EXPECT_EQ(ReadAll(Target("setup.bin")), *content);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(asker.isNull() || !asker->isVisible());
+}
+
+TEST_F(FtpRealServerTest, MissingFileOnTheServer)
+{
+    OpenFtp("ftp://127.0.0.1:" + QString::number(server->port()) + "/pub/files/nothere.bin");
+    asker->cmdOK->click();
+    const QStringList errors = Log().filter("FTP Error#550 - last Response was: '550 ");
+    EXPECT_EQ(errors.size(), 1) << Log().join("\n").toStdString();
+    EXPECT_TRUE(Idle());
+}
+
+} // namespace
+} // namespace flk::test
