@@ -5,6 +5,8 @@
 #include "FtpScriptedServer.h"
 #include "PyFtpServer.h"
 
+#include "FtpTransfer.h"
+
 #include "Profile.h"
 #include "RecordFile.h"
 
@@ -72,6 +74,7 @@ protected:
                                  [&](const MessageRequest& r) { return r.text.startsWith(prefix); }));
     }
     bool Idle() const { return asker->cmdOK->text() == TfrmAsker::kIdleCaption; }
+    TFtpClient& Client() const { return static_cast<TFtpTransfer*>(asker->Transfer())->Client(); }
     static std::vector<std::string> Verbs(const FtpScriptedServer& server)
     {
         std::vector<std::string> verbs;
@@ -92,6 +95,10 @@ void AnnouncingRetr(FtpSession& s, const std::string& command, const std::string
 {
     if (command.rfind("REST ", 0) == 0)
         restart = std::stoll(command.substr(5));
+    if (command.rfind("SIZE", 0) == 0) {
+        s.Reply("213 " + std::to_string(file.size()));
+        return;
+    }
     if (command.rfind("RETR", 0) != 0) {
         s.Standard(command);
         return;
@@ -119,17 +126,17 @@ TEST_F(FtpTransferTest, FreshDownloadSplitsTheAddressAndTakesTheSizeFromThe150Re
     });
     const QString port = QString::number(server.port());
     OpenFtp("ftp://127.0.0.1:" + port + "/pub/files/setup.exe");
-    asker->cmdOK->click();
+    RunDownload();
 
-    EXPECT_EQ(asker->ftp->HostName, "127.0.0.1");
-    EXPECT_EQ(asker->ftp->Port, port);
-    EXPECT_EQ(asker->ftp->HostDirName, "/pub/files/");
-    EXPECT_EQ(asker->ftp->HostFileName, "setup.exe");
-    EXPECT_EQ(asker->ftp->LocalFileName, Target("setup.exe"));
-    EXPECT_TRUE(asker->ftp->PassiveMode);
-    EXPECT_TRUE(asker->ftp->Binary);
+    EXPECT_EQ(Client().HostName, "127.0.0.1");
+    EXPECT_EQ(Client().Port, port);
+    EXPECT_EQ(Client().HostDirName, "/pub/files/");
+    EXPECT_EQ(Client().HostFileName, "setup.exe");
+    EXPECT_EQ(Client().LocalFileName, Target("setup.exe"));
+    EXPECT_TRUE(Client().PassiveMode);
+    EXPECT_TRUE(Client().Binary);
     EXPECT_EQ(Verbs(server),
-              (std::vector<std::string>{"USER", "PASS", "CWD", "TYPE", "PASV", "RETR", "QUIT"}));
+              (std::vector<std::string>{"USER", "PASS", "CWD", "TYPE", "SIZE", "PASV", "RETR", "QUIT"}));
     EXPECT_TRUE(Sent(server, "USER anonymous"));
     EXPECT_TRUE(Sent(server, "PASS fetchlark@example.org"));
     EXPECT_TRUE(Sent(server, "CWD /pub/files/"));
@@ -166,7 +173,7 @@ TEST_F(FtpTransferTest, ReplyWithoutAByteCountStillCompletesOn226)
     server.SetFile(file);
     OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
     asker->cbOpenWhen->setCurrentIndex(1);
-    asker->cmdOK->click();
+    RunDownload();
 
     EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
     EXPECT_TRUE(Idle());
@@ -200,16 +207,15 @@ TEST_F(FtpTransferTest, StatisticsFollowTheBytesWhenNoSizeIsAnnounced)
     OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
     // A tick as the count passes the first part: 50,000 bytes in 5 seconds.
     QStringList figures;
-    auto progress = asker->ftp->OnProgress;
-    asker->ftp->OnProgress = [&](TFtpClient* sender, qint64 count, bool& abort) {
-        progress(sender, count, abort);
+    asker->cmdOK->click();
+    QObject::connect(asker->Transfer(), &TTransferJob::Progressed, asker, [&](qint64 count) {
         if (count < 50000 || !figures.isEmpty())
             return;
         asker->SpeedTick(asker->StartTick + 5000);
         figures << QString::number(count) << asker->lblSpeed->text() << asker->lblAverage->text()
                 << asker->lblETA->text();
-    };
-    asker->cmdOK->click();
+    });
+    WaitIdle();
     EXPECT_EQ(figures, (QStringList{"50000", "100000 bps", "100000 bps", "?"}));
     EXPECT_EQ(ReadAll(Target("setup.exe")).size(), 100000);
 }
@@ -251,8 +257,10 @@ TEST_F(FtpTransferTest, ADownloadFinishedUnderAnotherOneOpensAndExitsAtOnce)
     first->cmdOK->click();
     QElapsedTimer clock;
     clock.start();
-    while (second && second->IsBusy() && clock.elapsed() < 10000)
+    while ((first || second->IsBusy() || second->ListBox1->count() == 0) && clock.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_EQ(doneFirst, (QStringList{Target("first.zip"), "0"}));
     EXPECT_EQ(ReadAll(Target("first.zip")), Bytes(file1));
     EXPECT_EQ(ReadAll(Target("second.zip")), Bytes(file2));
@@ -271,7 +279,7 @@ TEST_F(FtpTransferTest, ResumeSendsRestAndTheGaugeStartsPartFull)
     OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
     QList<qint64> values;
     QObject::connect(asker->dg, &TAnotherGauge::OnChange, asker, [&](qint64 v) { values << v; });
-    asker->cmdOK->click();
+    RunDownload();
 
     EXPECT_TRUE(Sent(server, "REST 20000"));
     EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
@@ -296,7 +304,7 @@ TEST_F(FtpTransferTest, EmptyPartialFileSendsNoRest)
     QDir().mkpath(home.path() + "Programs/Utilities");
     WriteAll(Target("setup.exe"), QByteArray());
     OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
-    asker->cmdOK->click();
+    RunDownload();
     for (const std::string& v : Verbs(server))
         EXPECT_NE(v, "REST");
     EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
@@ -309,9 +317,9 @@ TEST_F(FtpTransferTest, AddressWithoutADirectorySendsNoCwd)
     server.SetFile(file);
     OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/setup.exe");
     asker->UrlBase = "ftp://127.0.0.1:" + QString::number(server.port()); // no "/" at all
-    asker->cmdOK->click();
-    EXPECT_EQ(asker->ftp->HostDirName, "");
-    EXPECT_EQ(Verbs(server), (std::vector<std::string>{"USER", "PASS", "TYPE", "PASV", "RETR", "QUIT"}));
+    RunDownload();
+    EXPECT_EQ(Client().HostDirName, "");
+    EXPECT_EQ(Verbs(server), (std::vector<std::string>{"USER", "PASS", "TYPE", "SIZE", "PASV", "RETR", "QUIT"}));
     EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
     EXPECT_EQ(CountBoxes("Download Complete for"), 1);
 }
@@ -329,19 +337,19 @@ TEST_F(FtpTransferTest, LoginAndPortFromTheAddress)
     });
     server.SetFile(file);
     OpenFtp("ftp://user:secret@127.0.0.1:" + QString::number(server.port()) + "/home/setup.exe");
-    asker->cmdOK->click();
+    RunDownload();
     EXPECT_TRUE(Sent(server, "USER user"));
     EXPECT_TRUE(Sent(server, "PASS secret"));
-    EXPECT_EQ(asker->ftp->HostName, "127.0.0.1");
+    EXPECT_EQ(Client().HostName, "127.0.0.1");
     EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
 
     // The next download in the same dialog without a login is anonymous again.
     server.SetFile("x");
     QFile::remove(Target("setup.exe"));
     asker->UrlBase = "ftp://127.0.0.1:" + QString::number(server.port()) + "/home/";
-    asker->cmdOK->click();
-    EXPECT_EQ(asker->ftp->UserName, "anonymous");
-    EXPECT_EQ(asker->ftp->PassWord, "fetchlark@example.org");
+    RunDownload();
+    EXPECT_EQ(Client().UserName, "anonymous");
+    EXPECT_EQ(Client().PassWord, "fetchlark@example.org");
     EXPECT_EQ(ReadAll(Target("setup.exe")), "x") << Log().join("\n").toStdString();
 }
 
@@ -354,9 +362,9 @@ TEST_F(FtpTransferTest, WithoutAPortTheAddressUsesPort21)
             GTEST_SKIP() << "something listens on port 21 here";
     }
     OpenFtp("ftp://127.0.0.1/pub/setup.exe");
-    asker->cmdOK->click();
-    EXPECT_EQ(asker->ftp->Port, "21");
-    EXPECT_EQ(asker->ftp->UserName, "anonymous");
+    RunDownload();
+    EXPECT_EQ(Client().Port, "21");
+    EXPECT_EQ(Client().UserName, "anonymous");
     // Nobody answers on 21: the failure is logged and the dialog is Idle.
     const QStringList log = Log();
     ASSERT_FALSE(log.isEmpty());
@@ -379,7 +387,7 @@ TEST_F(FtpTransferTest, ServerErrorLeavesTheDialogIdleWithTheErrorLine)
     OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/missing.exe");
     asker->cbOpenWhen->setCurrentIndex(1);
     asker->cbClose->setChecked(true);
-    asker->cmdOK->click();
+    RunDownload();
 
     ASSERT_FALSE(asker.isNull());
     EXPECT_TRUE(asker->isVisible()); // no auto-exit
@@ -401,7 +409,7 @@ TEST_F(FtpTransferTest, RefusedLoginSkipsTheTransfer)
             s.Standard(c);
     });
     OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
-    asker->cmdOK->click();
+    RunDownload();
     EXPECT_TRUE(Log().contains("FTP Error#530 - last Response was: '530 Login incorrect.'"));
     EXPECT_EQ(Log().filter("FTP Error#").size(), 1);
     for (const std::string& v : Verbs(server))
@@ -417,9 +425,9 @@ TEST_F(FtpTransferTest, SilentServerTimesOutWithTheErrorLine)
             s.Standard(c);
     });
     OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
-    asker->ftp->Timeout = 1;
+    asker->FtpTimeout = 1;
     asker->cbClose->setChecked(true);
-    asker->cmdOK->click();
+    RunDownload();
     ASSERT_FALSE(asker.isNull());
     EXPECT_TRUE(Log().contains("FTP Error#426 - last Response was: '426 Timeout'")) << Log().join("\n").toStdString();
     EXPECT_TRUE(Idle());
@@ -475,7 +483,7 @@ TEST_F(FtpTransferTest, BadServersAndFilesEndWithTheirCodeAndLeaveTheDialogIdle)
         dialogs.clear();
         OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
         asker->cbOpenWhen->setCurrentIndex(1);
-        asker->cmdOK->click();
+        RunDownload();
         const QStringList errors = Log().filter("FTP Error#");
         ASSERT_EQ(errors.size(), 1) << Log().join("\n").toStdString();
         EXPECT_TRUE(errors.front().startsWith(c.expected)) << errors.front().toStdString();
@@ -502,7 +510,7 @@ TEST_F(FtpTransferTest, TransferShorterThanAnnouncedFailsAndKeepsThePartialFile)
     });
     OpenFtp("ftp://127.0.0.1:" + QString::number(server.port()) + "/pub/setup.exe");
     asker->cbOpenWhen->setCurrentIndex(1);
-    asker->cmdOK->click();
+    RunDownload();
     EXPECT_TRUE(Log().contains("Failed : the server sent 100000 of 200000 bytes; the partial file is kept"))
         << Log().join("\n").toStdString();
     EXPECT_EQ(CountBoxes("Download Complete"), 0);
@@ -540,7 +548,7 @@ protected:
 TEST_F(RestRefusedTest, YesRestartsFromTheBeginningIntoANewFile)
 {
     dialogs.answer(IDYES);
-    asker->cmdOK->click();
+    RunDownload();
 
     ASSERT_GE(dialogs.boxes().size(), 1);
     const MessageRequest& q = dialogs.boxes().front();
@@ -550,8 +558,8 @@ TEST_F(RestRefusedTest, YesRestartsFromTheBeginningIntoANewFile)
     EXPECT_TRUE(Log().contains("Site does not permit download resuming."));
     // REST 504: no RETR on that session; the restart logs in again and
     // retrieves without REST.
-    EXPECT_EQ(Verbs(*server), (std::vector<std::string>{"USER", "PASS", "CWD", "TYPE", "PASV", "REST", "USER", "PASS",
-                                                        "CWD", "TYPE", "PASV", "RETR", "QUIT"}));
+    EXPECT_EQ(Verbs(*server), (std::vector<std::string>{"USER", "PASS", "CWD", "TYPE", "SIZE", "PASV", "REST", "USER",
+                                                        "PASS", "CWD", "TYPE", "PASV", "RETR", "QUIT"}));
     EXPECT_EQ(ReadAll(Target("setup.exe")), Bytes(file));
     EXPECT_EQ(CountBoxes("Download Complete for setup.exe"), 1);
     EXPECT_FALSE(asker->RestartFtp);
@@ -565,7 +573,7 @@ TEST_F(RestRefusedTest, NoLeavesThePartialFileUntouched)
 {
     dialogs.answer(IDNO);
     asker->cbClose->setChecked(true);
-    asker->cmdOK->click();
+    RunDownload();
     EXPECT_EQ(dialogs.texts(), QStringList{kNoResumeText});
     EXPECT_EQ(ReadAll(Target("setup.exe")), "PARTIAL");
     for (const std::string& v : Verbs(*server))
@@ -611,7 +619,7 @@ TEST_F(FtpRealServerTest, FreshDownloadIsByteIdenticalAndRecorded)
 {
     OpenFtp(Url());
     asker->cbOpenWhen->setCurrentIndex(1);
-    asker->cmdOK->click();
+    RunDownload();
     EXPECT_EQ(ReadAll(Target("setup.bin")), *content);
     EXPECT_TRUE(Idle());
     EXPECT_EQ(CountBoxes("Download Complete for setup.bin"), 1);
@@ -630,7 +638,7 @@ TEST_F(FtpRealServerTest, ResumedDownloadIsByteIdentical)
     QDir().mkpath(home.path() + "Programs/Utilities");
     WriteAll(Target("setup.bin"), content->left(1024 * 1024 + 5));
     OpenFtp(Url());
-    asker->cmdOK->click();
+    RunDownload();
     EXPECT_TRUE(Log().contains("> REST 1048581")) << Log().join("\n").toStdString();
     EXPECT_EQ(ReadAll(Target("setup.bin")), *content);
     EXPECT_TRUE(Idle());
@@ -642,7 +650,7 @@ TEST_F(FtpRealServerTest, AutoExitClosesTheDialogAfterADownload)
     OpenFtp(Url());
     asker->cbClose->setChecked(true);
     asker->cbDefault->setChecked(false);
-    asker->cmdOK->click();
+    RunDownload();
     EXPECT_EQ(ReadAll(Target("setup.bin")), *content);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(asker.isNull() || !asker->isVisible());
@@ -654,7 +662,7 @@ TEST_F(FtpRealServerTest, EscapedFolderAndFileNamesAreFetched)
     QDir(root->path()).mkpath("pub/my files");
     WriteAll(root->path() + "/pub/my files/read me \u00fc.bin", "escaped names");
     OpenFtp("ftp://127.0.0.1:" + QString::number(server->port()) + "/pub/my%20files/read%20me%20%C3%BC.bin");
-    asker->cmdOK->click();
+    RunDownload();
     EXPECT_EQ(ReadAll(Target("read%20me%20%C3%BC.bin")), "escaped names") << Log().join("\n").toStdString();
     EXPECT_EQ(CountBoxes("Download Complete for "), 1);
 }
@@ -662,7 +670,7 @@ TEST_F(FtpRealServerTest, EscapedFolderAndFileNamesAreFetched)
 TEST_F(FtpRealServerTest, MissingFileOnTheServer)
 {
     OpenFtp("ftp://127.0.0.1:" + QString::number(server->port()) + "/pub/files/nothere.bin");
-    asker->cmdOK->click();
+    RunDownload();
     const QStringList errors = Log().filter("FTP Error#550 - last Response was: '550 ");
     EXPECT_EQ(errors.size(), 1) << Log().join("\n").toStdString();
     EXPECT_TRUE(Idle());
@@ -694,7 +702,7 @@ TEST_F(FtpTransferTest, NamedLoginPathsStartInTheLoginFolder)
     for (const Case& c : cases) {
         QFile::remove(Target("file.tar"));
         OpenFtp(c.url);
-        asker->cmdOK->click();
+        RunDownload();
         EXPECT_EQ(ReadAll(Target("file.tar")), c.content) << Log().join("\n").toStdString();
         EXPECT_TRUE(Log().contains(c.cwd)) << c.url.toStdString();
         delete asker.data();
