@@ -24,6 +24,12 @@ using Reply = ScriptedHttpServer::Reply;
 
 namespace {
 
+// The Host header names the port when it is not the scheme's own.
+QByteArray HostLine(const ScriptedHttpServer& s)
+{
+    return "Host: 127.0.0.1:" + QByteArray::number(s.Port()) + "\r\n";
+}
+
 // A client with its body collected, its events logged and a watchdog that
 // aborts a request that would otherwise hang the test.
 class HttpCliTest : public ::testing::Test {
@@ -104,7 +110,7 @@ TEST_F(HttpCliTest, HeadAndGetOnTheWire)
     server.AddReply(Ok("rest"));
     http.URL = Url(server, "/dir/file.zip");
     EXPECT_EQ(Run(&THttpCli::HeadSync), "ok");
-    EXPECT_EQ(server.WaitForRequest(0), "HEAD /dir/file.zip HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(server.WaitForRequest(0), "HEAD /dir/file.zip HTTP/1.0\r\n" + HostLine(server) + "\r\n");
     EXPECT_EQ(http.AnnouncedLength(), 12345678901LL);  // sizes beyond 4 GiB
     EXPECT_EQ(http.MediaType(), "application/zip");
     EXPECT_EQ(http.ResponseStatus(), 200);
@@ -114,13 +120,13 @@ TEST_F(HttpCliTest, HeadAndGetOnTheWire)
     http.ContentRangeBegin = "1000";
     EXPECT_EQ(Run(&THttpCli::GetSync), "ok");
     EXPECT_EQ(server.WaitForRequest(1),
-              "GET /dir/file.zip HTTP/1.0\r\nHost: 127.0.0.1\r\nRange: bytes=1000-\r\n\r\n");
+              "GET /dir/file.zip HTTP/1.0\r\n" + HostLine(server) + "Range: bytes=1000-\r\n\r\n");
     EXPECT_EQ(body.data(), "0123456789");
     EXPECT_EQ(http.ReceivedBytes(), 10);
     EXPECT_EQ(http.LocalDocName(), "file.zip");
 
     EXPECT_EQ(Run(&THttpCli::GetSync), "ok");  // the range applied once
-    EXPECT_EQ(server.WaitForRequest(2), "GET /dir/file.zip HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(server.WaitForRequest(2), "GET /dir/file.zip HTTP/1.0\r\n" + HostLine(server) + "\r\n");
 }
 
 TEST_F(HttpCliTest, CredentialsAndOptionalHeaderLinesInOrder)
@@ -138,8 +144,8 @@ TEST_F(HttpCliTest, CredentialsAndOptionalHeaderLinesInOrder)
     EXPECT_EQ(Get(QString("http://user:pass@127.0.0.1:%1/a").arg(server.Port())), "ok");
     EXPECT_EQ(server.WaitForRequest(0),
               "GET /a HTTP/1.0\r\nFrom: me@here\r\nReferer: http://ref/\r\nUser-Agent: Fetchlark\r\n"
-              "Host: 127.0.0.1\r\nPragma: no-cache\r\nIf-Modified-Since: Tue, 05 Mar 2024 07:08:09 GMT\r\n"
-              "Authorization: Basic dXNlcjpwYXNz\r\nCookie: a=b\r\n\r\n");
+                  + HostLine(server) + "Pragma: no-cache\r\nIf-Modified-Since: Tue, 05 Mar 2024 07:08:09 GMT\r\n"
+                  "Authorization: Basic dXNlcjpwYXNz\r\nCookie: a=b\r\n\r\n");
     EXPECT_EQ(commands.size(), 9);
     EXPECT_EQ(http.Username, "user");
     EXPECT_EQ(http.LocalDocName(), "a");
@@ -158,8 +164,8 @@ TEST_F(HttpCliTest, PostSendsTheStream)
     http.OnSendEnd = [&](THttpCli*) { ++sendEnds; };
     EXPECT_EQ(Run(&THttpCli::PostSync), "ok");
     EXPECT_EQ(server.WaitForRequest(0),
-              "POST /form HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nHost: 127.0.0.1\r\n"
-              "Content-Length: 20000\r\n\r\n" + form);
+              "POST /form HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n" + HostLine(server)
+                  + "Content-Length: 20000\r\n\r\n" + form);
     EXPECT_EQ(http.SentBytes(), 20000);
     EXPECT_EQ(sendEnds, 1);
     EXPECT_EQ(body.data(), "done");
@@ -240,8 +246,8 @@ TEST_F(HttpCliTest, RelativeAndAbsoluteRedirects)
     server.AddReply("HTTP/1.0 302 Found\r\nLocation: /moved/here\r\n\r\n");
     server.AddReply("HTTP/1.0 301 Moved\r\nLocation: " + target.BaseUrl() + "/last\r\n\r\n");
     EXPECT_EQ(Get(Url(server, "/start")), "ok");
-    EXPECT_EQ(server.WaitForRequest(1), "GET /moved/here HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
-    EXPECT_EQ(target.WaitForRequest(0), "GET /last HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(server.WaitForRequest(1), "GET /moved/here HTTP/1.0\r\n" + HostLine(server) + "\r\n");
+    EXPECT_EQ(target.WaitForRequest(0), "GET /last HTTP/1.0\r\n" + HostLine(target) + "\r\n");
     EXPECT_EQ(locations, (QStringList{"/moved/here", target.BaseUrl() + "/last"}));
     EXPECT_EQ(body.data(), "final");
     EXPECT_EQ(http.ResponseStatus(), 200);
@@ -253,7 +259,7 @@ TEST_F(HttpCliTest, BareNameInLocationIsAFileBesideTheOldAddress)
     server.AddReply("HTTP/1.0 302 Found\r\nLocation: b.bin\r\n\r\n");
     server.AddReply(Ok("beside"));
     EXPECT_EQ(Get(Url(server, "/dir/a.bin")), "ok");
-    EXPECT_EQ(server.WaitForRequest(1), "GET /dir/b.bin HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(server.WaitForRequest(1), "GET /dir/b.bin HTTP/1.0\r\n" + HostLine(server) + "\r\n");
     EXPECT_EQ(http.CurrentUrl(), Url(server, "/dir/b.bin"));
     EXPECT_EQ(body.data(), "beside");
 }
