@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (Ninja).
+# Configures and builds into build/ (Ninja), through the compiler cache when
+# it is installed (CCACHE_DISABLE=1 builds without it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 cmake --build build -j "$(nproc)"
